@@ -1,0 +1,223 @@
+define help
+make [KERNEL=file | STREAM=file]   build loader.elf and loader.bin; with neither, pack the demo kernel
+    KERNEL=file                    a flat kernel binary, which the build compresses
+    STREAM=file                    a ready .lzma stream whose header states the kernel's size
+make run   [KERNEL= | STREAM=]     build, then boot loader.elf on the simulated board
+make bench [KERNEL= | STREAM=]     count the instructions of a boot; with neither, that of the tests' Linux
+make test                          check the format and run every test; the first run builds Linux
+make quick-test                    the same without the tests that need Linux
+make format                        format the sources
+make clean                         remove all that was built
+
+O=folder                           where the output goes (build)
+CROSS_COMPILE=prefix               the MIPS toolchain (mips-linux-gnu-)
+V=1                                show the commands
+
+run, bench and the tests install the Debian packages that they lack. The other targets install nothing.
+endef
+
+O ?= build
+export CROSS_COMPILE ?= mips-linux-gnu-
+export CXX
+
+MAKEFLAGS += --no-builtin-rules
+.DELETE_ON_ERROR:
+.PHONY: all run bench test quick-test format check-format clean help packages FORCE
+all:
+
+ifneq ($(filter clean,$(MAKECMDGOALS)),)
+.NOTPARALLEL:
+endif
+
+# Paths may hold spaces. Escaped, they are one word to make and to the shell alike; $@ and $< lose the escape and are
+# quoted instead, and $^ cannot be used at all.
+space := $() $()
+out   := $(subst $(space),\ ,$(or $(O),build))
+work  := $(out)/loader.work
+
+# $(call step,NAME) opens a recipe's command: it makes the target's folder and prints one short line.
+Q    := $(if $(filter 1,$(V)),,@)
+step  = $(Q)mkdir -p "$$(dirname "$@")" $(if $(Q),&& printf '  %-7s %s\n' $(1) "$@") &&
+
+# $(call remember,COMMAND) keeps the command's output in the target, and touches it only when that has changed.
+remember = @mkdir -p "$$(dirname "$@")" && now=$$($(1)) && { [ "$$now" = "$$(cat "$@" 2>/dev/null)" ] || \
+           printf '%s\n' "$$now" >"$@"; }
+
+# $(call objects,KIND,SOURCES)
+objects = $(foreach source,$(2),$(work)/$(1)/$(basename $(source)).o)
+
+common_flags := -std=c++20 -g -I. -MMD -MP -Wall -Wextra -Wshadow -Werror
+
+# ---- Packages --------------------------------------------------------------------------------------------------------
+
+wanted = $(filter $(1),$(MAKECMDGOALS))
+uses  := $(if $(call wanted,run bench test quick-test),board) $(if $(call wanted,test quick-test),tests) \
+         $(if $(call wanted,test),linux qemu) $(if $(call wanted,bench),$(if $(KERNEL)$(STREAM),,linux))
+
+packages:
+	@./packages.sh $(if $(strip $(uses)),install,check) build $(uses)
+
+# Whatever is compiled depends on this file, so it waits for the packages and follows a change of tools.
+tools := $(work)/tools
+$(tools): packages
+	$(call remember,echo '$(CXX) $(CROSS_COMPILE) $(OVERLAY)')
+
+# ---- The loader's code -----------------------------------------------------------------------------------------------
+
+# OVERLAY=folder puts that folder's headers before the tree's own. The test on QEMU moves the UART this way.
+target_flags := $(if $(OVERLAY),-iquote "$(OVERLAY)") $(common_flags) -ffile-prefix-map="$$PWD"=.
+
+# Release 1, absolute addresses, and calls through registers.
+target_flags += -EB -mabi=32 -march=mips32 -msoft-float -mno-abicalls -fno-pic -G0 -mlong-calls
+
+# Nothing behind the code but its strings: no library to call, no tables, no unwinding data.
+target_flags += -ffreestanding -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-stack-protector \
+                -fno-tree-loop-distribute-patterns -fno-jump-tables -fno-tree-switch-conversion -fno-merge-constants \
+                -ffunction-sections
+
+optimise := -Os
+$(work)/target/decompress/decode.o: optimise := -O2
+
+$(work)/target/%.o: %.cpp Makefile $(tools)
+	$(call step,CXX) $(CROSS_COMPILE)g++ $(target_flags) $(optimise) -c -o "$@" $<
+
+$(work)/target/%.o: %.S Makefile $(tools)
+	$(call step,AS) $(CROSS_COMPILE)g++ $(target_flags) -DSTREAM_FILE=\"$(stream)\" -c -o "$@" $<
+
+$(work)/target/%.ld: %.ld boot/layout.h Makefile $(tools)
+	$(call step,CPP) $(CROSS_COMPILE)g++ -E -P -undef -x assembler-with-cpp -I. -o "$@" $<
+
+link := $(CROSS_COMPILE)ld -EB --gc-sections --fatal-warnings --no-warn-rwx-segments
+
+console_sources := $(sort $(wildcard console/*.cpp))
+decoder_sources := $(sort $(wildcard decompress/*.cpp))
+loader_objects  := $(call objects,target,$(sort $(wildcard boot/*.S boot/*.cpp)) $(console_sources) $(decoder_sources))
+demo_objects    := $(call objects,target,sim/demo_kernel.cpp $(console_sources))
+
+# ---- Programs for the host -------------------------------------------------------------------------------------------
+
+sanitize := -fsanitize=address,undefined -fno-sanitize-recover=all
+
+$(work)/host/%.o: %.cpp Makefile $(tools)
+	$(call step,HOSTCXX) $(CXX) $(common_flags) -O2 -c -o "$@" $<
+
+$(work)/sanitized/%.o: %.cpp Makefile $(tools)
+	$(call step,HOSTCXX) $(CXX) $(common_flags) -O1 $(sanitize) -c -o "$@" $<
+
+# $(call program,NAME,KIND,SOURCES,LIBRARIES)
+define program
+host_objects += $(call objects,$(2),$(3))
+$(work)/bin/$(1): $(call objects,$(2),$(3))
+	$$(call step,HOSTLD) $(CXX) -o "$$@" $(call objects,$(2),$(3)) -llzma $(4)
+endef
+
+shared_sources := boot/pack/file.cpp boot/pack/stream.cpp
+board_sources  := sim/board.cpp sim/firmware.cpp $(shared_sources)
+test_helpers   := $(wildcard tests/*.cpp)
+gtest          := -lgtest_main -lgtest -pthread
+
+$(eval $(call program,pack,host,$(wildcard boot/pack/*.cpp)))
+$(eval $(call program,run,host,sim/run.cpp $(board_sources),-lunicorn))
+$(eval $(call program,bench,host,sim/bench.cpp $(board_sources),-lunicorn))
+$(eval $(call program,board_tests,host,$(wildcard tests/board/*.cpp) $(test_helpers) $(board_sources), \
+    -lunicorn $(gtest)))
+$(eval $(call program,host_tests,sanitized,$(wildcard tests/host/*.cpp) $(test_helpers) $(shared_sources) \
+    $(decoder_sources) $(filter-out console/hardware.cpp,$(console_sources)),$$(sanitize) $(gtest)))
+
+pack := $(work)/bin/pack
+
+# ---- The kernels that we make ourselves ------------------------------------------------------------------------------
+
+demo_kernel := $(work)/demo_kernel.bin
+linux       := $(work)/linux/linux.bin
+
+$(work)/demo_kernel.elf: $(work)/target/sim/demo_kernel.ld $(demo_objects)
+	$(call step,LD) $(link) -T "$<" -o "$@" $(demo_objects)
+
+$(demo_kernel): $(work)/demo_kernel.elf
+	$(call step,OBJCOPY) $(CROSS_COMPILE)objcopy -O binary "$<" "$@"
+
+# Linux takes minutes, so of all that layout.h holds, only a new load address rebuilds it.
+$(work)/linux/load_address: FORCE
+	$(call remember,sed -n 's/^CONSTANT kernel_load_address = \(0x[0-9A-Fa-f]*\);.*/\1/p' boot/layout.h)
+
+$(linux): $(work)/linux/load_address $(wildcard tests/linux/*) | packages
+	$(call step,LINUX) tests/linux/build.sh "$@" "$$(cat "$<")"
+
+# ---- From the kernel to loader.elf -----------------------------------------------------------------------------------
+
+ifneq ($(and $(value KERNEL),$(value STREAM)),)
+$(error KERNEL=$(value KERNEL) and STREAM=$(value STREAM) are both given, but a loader carries one kernel; leave one out)
+endif
+
+# The user's file is never a prerequisite. It is known by its contents, so its age does not matter, and it reaches the
+# shell in the environment, so no character in its name does.
+own_kernel := $(if $(value KERNEL)$(value STREAM),,$(if $(call wanted,bench),$(linux),$(demo_kernel)))
+input_kind := $(if $(value STREAM),stream,kernel)
+input      := $(or $(own_kernel),"$$given_file")
+export given_file := $(value KERNEL)$(value STREAM)
+unexport KERNEL STREAM
+
+stream := $(work)/stream.lzma
+
+$(work)/input: $(own_kernel) FORCE
+	$(call remember,echo $(input_kind); if [ -f $(input) ] && [ -r $(input) ]; then sha256sum <$(input); else date +%s%N; fi)
+
+$(stream): $(work)/input $(pack)
+	$(call step,PACK) $(pack) $(input_kind) $(input) "$@"
+
+$(work)/target/boot/stream.o: $(stream)
+
+$(work)/linked.elf: $(work)/target/boot/loader.ld $(loader_objects)
+	$(call step,LD) $(link) -T "$<" -Map $(work)/linked.map -o "$@" $(loader_objects)
+
+$(work)/image.bin: $(work)/linked.elf
+	$(call step,OBJCOPY) $(CROSS_COMPILE)objcopy -O binary "$<" "$@"
+
+$(out)/loader.elf: $(work)/image.bin $(pack)
+	$(call step,PACK) $(pack) executable $(input) $(stream) "$<" "$@"
+
+# The packer has the last word on an image, so its companions are replaced only after loader.elf has been.
+companions := $(out)/loader.bin $(out)/loader.debug.elf $(out)/loader.map
+$(out)/loader.bin: original := image.bin
+$(out)/loader.debug.elf: original := linked.elf
+$(out)/loader.map: original := linked.map
+$(companions): $(out)/loader.elf
+	$(call step,COPY) cp $(work)/$(original) "$@"
+
+all: $(out)/loader.elf $(companions)
+	$(Q)$(pack) report $(input) $(stream) $(out)/loader.bin "$<"
+
+# ---- Running and testing ---------------------------------------------------------------------------------------------
+
+run: all $(work)/bin/run
+	$(Q)$(work)/bin/run $(out)/loader.elf
+
+bench: all $(work)/bin/bench
+	$(Q)$(work)/bin/bench $(out)/loader.elf $(stream)
+
+test_programs := $(work)/bin/host_tests $(work)/bin/board_tests
+
+test: $(linux)
+quick-test: test_filter := --gtest_filter='-real_linux.*'
+test quick-test: check-format $(test_programs)
+	$(Q)$(work)/bin/host_tests
+	$(Q)TEST_FOLDER=$(work)/tests TEST_LINUX=$(linux) $(work)/bin/board_tests $(test_filter)
+
+formatted = $(shell find boot console decompress sim tests -name '*.cpp' -o -name '*.h')
+
+check-format: packages
+	$(Q)clang-format-14 --dry-run --Werror $(formatted)
+
+format:
+	$(Q)clang-format-14 -i $(formatted)
+
+# The output folder may be one of the user's own, so only our files go, and the folder only if that empties it.
+clean:
+	$(Q)rm -rf $(work) $(out)/loader.elf $(companions)
+	$(Q)rmdir $(out) 2>/dev/null || true
+
+help:
+	@: $(info $(help))
+
+-include $(patsubst %.o,%.d,$(loader_objects) $(demo_objects) $(host_objects))

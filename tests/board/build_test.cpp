@@ -1,0 +1,146 @@
+// The commands, as a user meets them.
+
+#include <filesystem>
+#include <sstream>
+
+#include "boot/pack/stream.h"
+#include "boot/pack/text.h"
+#include "tests/board/watched_boot.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const bytes small_stream = write_stream(mixed_symbols(20)).stream;
+
+std::string padded_file(const std::string& name, const bytes& start, uintmax_t size) {
+    const std::string path = scratch_file(name, start);
+    fs::resize_file(path, size);
+    return path;
+}
+
+std::vector<bytes> products(const std::string& folder) {
+    return {read_file(folder + "/loader.elf"), read_file(folder + "/loader.bin"),
+            read_file(folder + "/loader.debug.elf")};
+}
+
+// The output without the progress lines and without make's own word that a command failed.
+std::vector<std::string> complaints(const command_result& result) {
+    std::vector<std::string> found;
+    std::istringstream lines(result.output);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.starts_with("  ") && !line.starts_with("make: *** "))
+            found.push_back(line);
+    return found;
+}
+
+} // namespace
+
+TEST(build, refuses_bad_input_in_one_line_and_keeps_the_last_good_loader) {
+    const loader good = build(small_stream);
+    const std::vector<bytes> kept = products(made(""));
+    const uint32_t longest_stream = largest_kernel - (good["stream_start"] - link_address);
+
+    const std::string kernel = scratch_file("kernel.bin", sample_kernel(100));
+    const struct {
+        std::string setting, path, fault;
+    } cases[] = {
+        {"KERNEL=", scratch("no such file"), "No such file"},
+        {"STREAM=", scratch("out"), "Is a directory"},
+        {"STREAM=other.lzma KERNEL=", kernel, "both given"},
+        {"KERNEL=", scratch_file("empty", {}), "is empty"},
+        {"KERNEL=", padded_file("large", {}, largest_kernel + 1), "has 24,772,609 bytes"},
+        {"KERNEL=", padded_file("vmlinux", kept[0], 2 * largest_kernel), "objcopy -O binary"},
+        {"STREAM=", scratch_file("short", cut_to(small_stream, 12)), "has 12 bytes"},
+        {"STREAM=", scratch_file("properties", with_byte(small_stream, 0, 225)), "byte is 225"},
+        {"STREAM=", scratch_file("size 0", with_size(small_stream, 0)), "of 0 bytes"},
+        {"STREAM=", scratch_file("size large", with_size(small_stream, largest_kernel + 1)), "of 24,772,609 bytes"},
+        {"STREAM=", scratch_file("size unknown", with_size(small_stream, UINT64_MAX)), "\"size unknown\""},
+        {"STREAM=", padded_file("long", small_stream, longest_stream + 1), "takes 24,772,609 bytes"},
+        {"STREAM=", padded_file("longer", small_stream, 2 * largest_kernel), "takes 49,545,216 bytes"},
+    };
+    for (const auto& [setting, path, fault] : cases) {
+        const command_result result = make(setting + word(path));
+        SCOPED_TRACE(result.output);
+        EXPECT_NE(result.status, 0);
+        ASSERT_EQ(complaints(result).size(), 1u);
+        EXPECT_TRUE(contains(complaints(result)[0], path));
+        EXPECT_TRUE(contains(complaints(result)[0], fault));
+        EXPECT_TRUE(products(made("")) == kept);
+    }
+
+    EXPECT_EQ(build("STREAM=" + word(padded_file("long", small_stream, longest_stream))).program.segment.size(),
+              largest_kernel);
+}
+
+TEST(build, follows_the_kernels_contents_whatever_its_name_and_age) {
+    const std::string odd_name = "it's a $(kernel) #2; 100%.bin";
+    size_t size = 1000;
+    for (const std::string& name : {std::string("kernel.bin"), odd_name, odd_name}) {
+        const std::string path = scratch_file(name, sample_kernel(++size));
+        fs::last_write_time(path, fs::last_write_time(path) - std::chrono::years(1));
+
+        const loader subject = build("KERNEL=" + word(path));
+        const bytes stream(subject.program.segment.begin() + (subject["stream_start"] - link_address),
+                           subject.program.segment.end());
+        EXPECT_EQ(stated_size(stream), size);
+        EXPECT_EQ(properties_byte(stream), usual_properties);
+
+        const std::string again = make("KERNEL=" + word(path)).output;
+        EXPECT_TRUE(again.starts_with("Made ")) << "something was rebuilt:\n" << again;
+        EXPECT_TRUE(contains(again, "kernel  " + grouped(size) + " bytes"));
+        EXPECT_TRUE(contains(again, "stream  " + grouped(stream.size()) + " bytes"));
+        EXPECT_TRUE(contains(again, "loader  " + grouped(subject["stream_start"] - link_address) + " bytes"));
+    }
+}
+
+TEST(build, gives_the_same_bytes_in_another_folder_and_follows_a_header_there) {
+    const std::string tree = scratch("another tree");
+    const std::string out = tree + "/another output";
+    const std::string there = "-C " + word(tree) + " O='another output' ";
+    fs::remove_all(tree);
+    fs::create_directories(out);
+    ASSERT_TRUE(shell("cp -r Makefile packages.sh boot console decompress sim " + word(tree)));
+
+    build("");
+    const command_result first = make(there);
+    ASSERT_TRUE(first) << first.output;
+    EXPECT_TRUE(products(out) == products(made("")));
+
+    ASSERT_TRUE(shell("sed -i s/0xB8020000/0xB8030000/ " + word(tree + "/console/uart_port.h")));
+    ASSERT_TRUE(make(there));
+    EXPECT_NE(read_file(out + "/loader.elf"), read_file(made("loader.elf")));
+
+    write_file(out + "/not ours", {});
+    ASSERT_TRUE(make(there + "clean"));
+    EXPECT_EQ(shell("ls -A " + word(out)).output, "not ours\n");
+}
+
+TEST(build, names_a_missing_tool) {
+    const command_result result = make("CROSS_COMPILE=no-such-");
+    EXPECT_NE(result.status, 0);
+    EXPECT_EQ(complaints(result).size(), 1u) << result.output;
+    EXPECT_TRUE(contains(result.output, "Missing: no-such-g++ (g++-mips-linux-gnu)"));
+}
+
+TEST(run, shows_the_serial_line_and_succeeds_only_if_the_kernel_was_entered) {
+    const struct {
+        std::string setting;
+        bool succeeds;
+        std::string output;
+    } cases[] = {
+        {"", true,
+         said_done + said_starting + "Demo kernel: a0=00000002 a1=80001000 a2=80002000 a3=04000000\n\r" +
+             "board: the kernel was entered; it halted"},
+        {"KERNEL=" + word(scratch_file("break.bin", {0, 0, 0, 0x0D})), true, "the kernel was entered; it faulted"},
+        {"KERNEL=" + word(scratch_file("endless.bin", {0, 0, 0, 0, 0x10, 0, 0xFF, 0xFE, 0, 0, 0, 0})), true,
+         "the kernel was entered; it was still running"},
+        {"STREAM=" + word(scratch_file("cut.lzma", cut_to(small_stream, 20))), false,
+         said_data_error + "board: the kernel was not entered; the loader halted"},
+    };
+    for (const auto& [setting, succeeds, output] : cases) {
+        const command_result result = make("run " + setting);
+        EXPECT_EQ(result.status == 0, succeeds) << result.output;
+        EXPECT_TRUE(contains(result.output, output));
+    }
+}
