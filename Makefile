@@ -75,8 +75,10 @@ target_flags += -ffreestanding -fno-exceptions -fno-rtti -fno-asynchronous-unwin
                 -fno-tree-loop-distribute-patterns -fno-jump-tables -fno-tree-switch-conversion -fno-merge-constants \
                 -ffunction-sections
 
-optimise := -Os
-$(work)/target/decompress/decode.o: optimise := -O2
+# Small everywhere but in the decoder, which needs every register: constants that the compiler lifts out of a loop
+# would push the decoder's state onto the stack, and gp, which addresses nothing here, can hold some of it.
+optimise := -Os -fno-move-loop-invariants
+$(work)/target/decompress/decode.o: optimise += -O2 -fcall-saved-gp
 
 $(work)/target/%.o: %.cpp Makefile $(tools)
 	$(call step,CXX) $(CROSS_COMPILE)g++ $(target_flags) $(optimise) -c -o "$@" $<
@@ -201,8 +203,7 @@ test_programs := $(work)/bin/host_tests $(work)/bin/board_tests
 test: $(linux)
 quick-test: test_filter := --gtest_filter='-real_linux.*'
 test quick-test: check-format $(test_programs)
-	$(Q)$(work)/bin/host_tests
-	$(Q)TEST_FOLDER=$(work)/tests TEST_LINUX=$(linux) $(work)/bin/board_tests $(test_filter)
+	$(Q)TEST_LINUX=$(linux) tests/run.sh $(work) $(test_filter)
 
 formatted = $(shell find boot console decompress sim tests -name '*.cpp' -o -name '*.h')
 

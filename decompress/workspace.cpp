@@ -10,7 +10,6 @@ lzma_workspace lzma_workspace_init() {
         .pos_state_mask = (1u << lzma_properties.pb) - 1,
         .literal_pos_mask = (1u << lzma_properties.lp) - 1,
         .literal_shift = literal_bits - lzma_properties.lc,
-        .lc = lzma_properties.lc,
     };
 
     const uint32_t count = workspace_cell_count(lzma_properties);

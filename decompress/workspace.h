@@ -36,9 +36,11 @@ constexpr uint32_t first_direct_slot = 14; // from this slot on, only the last a
 constexpr uint32_t first_direct_distance = 1 << (first_direct_slot / 2);
 constexpr uint32_t align_bits = 4;
 
-// A literal coder: the plain tree, then one for a match bit of 0 and one for a match bit of 1.
+// A literal coder, counted from its first cell: the plain tree, then one for each value of the match byte's next bit.
 constexpr uint32_t literal_bits = 8;
-constexpr uint32_t literal_coder_size = 3 * tree_size(literal_bits);
+constexpr uint32_t literal_match_0 = tree_size(literal_bits);
+constexpr uint32_t literal_match_1 = literal_match_0 + tree_size(literal_bits);
+constexpr uint32_t literal_coder_size = literal_match_1 + tree_size(literal_bits);
 
 // The first cell of each group.
 constexpr uint32_t IsMatch = 0;
@@ -65,7 +67,6 @@ struct lzma_workspace {
     uint32_t pos_state_mask;
     uint32_t literal_pos_mask;
     uint32_t literal_shift;
-    uint32_t lc;
 };
 
 // Sets every cell to one half. Nothing here can tell whether the board has RAM for them all.
