@@ -144,3 +144,15 @@ TEST(run, shows_the_serial_line_and_succeeds_only_if_the_kernel_was_entered) {
         EXPECT_TRUE(contains(result.output, output));
     }
 }
+
+TEST(bench, reports_the_boards_count_for_the_whole_boot) {
+    const loader subject = build(small_stream);
+    sim::board machine;
+    sim::load(machine, subject.program);
+    const uint64_t count = sim::run_to_kernel(machine, subject.program).instructions;
+
+    const std::string output = make("bench STREAM=" + word(scratch("stream.lzma"))).output;
+    EXPECT_TRUE(contains(output, "instructions     " + grouped(count) + "\n"));
+    EXPECT_TRUE(contains(output, "per kernel byte  " + std::to_string(count / kernel_size(small_stream)) + "."));
+    EXPECT_TRUE(contains(output, "loader           " + grouped(subject["stream_start"] - link_address) + " bytes"));
+}
