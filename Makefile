@@ -76,7 +76,7 @@ target_flags += -ffreestanding -fno-exceptions -fno-rtti -fno-asynchronous-unwin
                 -ffunction-sections
 
 # Small everywhere but in the decoder, which needs every register: constants that the compiler lifts out of a loop
-# would push the decoder's state onto the stack, and gp, which addresses nothing here, can hold some of it.
+# would push the decoder's state onto the stack, and gp, which no other code here uses, can hold some of it.
 optimise := -Os -fno-move-loop-invariants
 $(work)/target/decompress/decode.o: optimise += -O2 -fcall-saved-gp
 

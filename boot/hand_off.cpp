@@ -16,6 +16,7 @@ void cache(uintptr_t line) {
     register uint32_t a1 asm("a1") = args.a1;
     register uint32_t a2 asm("a2") = args.a2;
     register uint32_t a3 asm("a3") = args.a3;
+    // Every frame is given up here. The assembler fills the jump's delay slot.
     asm volatile("subu $sp, %0, %1\n\t"
                  "jr %2"
                  :
@@ -39,6 +40,7 @@ void flush_kernel_cache() {
         cache<Hit_Invalidate_I>(line);
         line += cache_line_size;
     } while (line != end);
+    // Unlike startup's loop, this one has no SYNC: a whole message goes out on the UART before the kernel is fetched.
 }
 
 void enter_kernel(const boot_args& args) {

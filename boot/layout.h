@@ -34,7 +34,8 @@ CONSTANT argument_slots_size = 16;
 
 #ifdef __cplusplus
 
-static_assert(kernel_load_address < link_base && link_base % cache_line_size == 0);
+static_assert(0x80000000 <= kernel_load_address && kernel_load_address < link_base && link_base < 0xA0000000);
+static_assert(kernel_load_address % 4 == 0 && link_base % cache_line_size == 0);
 static_assert(stack_size % 8 == 0, "the stack pointer must be aligned to 8 bytes");
 
 // These move with the lengths of the code and of the stream, so loader.ld defines them.

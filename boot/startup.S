@@ -54,12 +54,12 @@ startup:
         and     scratch, ~config_k0
         or      scratch, k0_write_back
         mtc0    scratch, cp0_config
-        nop
+        nop                             // no barrier yet: nothing touches data before the next one
 
         // Compare comes last, because writing it withdraws a pending timer interrupt.
         mtc0    $zero, cp0_count
         mtc0    $zero, cp0_compare
-        ehb                             // the interrupt is gone from here on
+        ehb                             // both writes have taken effect from here on
 
 find_displacement:
         la      scratch, position       // where the label was linked

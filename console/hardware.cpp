@@ -8,6 +8,7 @@ namespace {
 struct alignas(uart_stride) uart_register {
     volatile uint32_t word;
 };
+static_assert(sizeof(uart_register) == uart_stride, "registers are reached as words, so the stride is at least 4");
 
 struct uart_registers {
     uart_register transmit_holding;

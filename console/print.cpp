@@ -122,12 +122,11 @@ void lp_Print(const char* format, va_list args) {
 
         if (const uint32_t base = base_of(*format)) {
             write_number(field_buffer, field, base, va_arg(args, uint32_t));
-        } else if (*format == 'c') {
-            const char character = static_cast<char>(va_arg(args, int));
-            write_text(field_buffer, field, &character, 1);
-        } else if (*format == 's') {
-            const char* const string = va_arg(args, const char*);
-            write_text(field_buffer, field, string, length_up_to(string, '\0'));
+        } else if (*format == 'c' || *format == 's') {
+            const bool is_string = *format == 's';
+            const char character = is_string ? '\0' : static_cast<char>(va_arg(args, int));
+            const char* const text = is_string ? va_arg(args, const char*) : &character;
+            write_text(field_buffer, field, text, is_string ? length_up_to(text, '\0') : 1);
         } else {
             write(format, 1);
         }

@@ -106,9 +106,9 @@ class tree_walk {
 public:
     explicit tree_walk(cell* first) : tree(reinterpret_cast<uintptr_t>(first)) {}
 
-    // Decides with cell m of this tree, or of another that begins so many cells behind it.
-    bool step(range_decoder& rc, uint32_t cells_behind = 0) {
-        const bool bit = decode_bit(rc, reinterpret_cast<cell*>(tree + offset)[cells_behind]);
+    // Decides with cell m of this tree, or of another that begins so many cells further on.
+    bool step(range_decoder& rc, uint32_t cells_further = 0) {
+        const bool bit = decode_bit(rc, reinterpret_cast<cell*>(tree + offset)[cells_further]);
         offset *= 2;
         if (bit)
             offset += sizeof(cell);

@@ -41,7 +41,7 @@ constexpr stream_properties split_properties(uint32_t byte) {
 }
 
 // A larger kernel would be decoded over the running loader, and an empty one has no last cache line to stop at.
-constexpr bool is_valid_kernel_size(uintmax_t size) {
+constexpr bool is_valid_kernel_size(uint32_t size) {
     return size >= 1 && size <= max_kernel_size;
 }
 

@@ -39,7 +39,7 @@ struct file_plan {
     uint32_t strtab_size = symbol_names.size();
     uint32_t shstrtab_size = section_names.size();
 
-    uint32_t text_offset = page_size;
+    uint32_t text_offset = page_size + kernel_load_address % page_size; // ELF wants both alike within a page
     uint32_t symtab_offset = aligned(text_offset + text_size);
     uint32_t strtab_offset = symtab_offset + symtab_size;
     uint32_t shstrtab_offset = strtab_offset + strtab_size;

@@ -64,7 +64,7 @@ bytes read_stream(const std::string& path) {
         throw file_error(path, "the header says \"size unknown\", as xz and lzma always write it, but the loader "
                                "needs the kernel's size" +
                                    way_out);
-    if (!is_valid_kernel_size(kernel_size(header)))
+    if (!is_valid_kernel_size(kernel_size(header))) // as the loader will, without the high half
         throw file_error(path, "the header states a kernel of " + grouped(stated_size(header)) +
                                    " bytes, but the loader takes 1 to " + grouped(max_kernel_size) + way_out);
 

@@ -9,7 +9,7 @@
 inline std::string grouped(uintmax_t number) {
     std::string text = std::to_string(number);
     for (size_t end = text.size(); end > 3; end -= 3)
-        text.insert(end - 3, ",");
+        text.insert(end - 3, 1, ',');
     return text;
 }
 

@@ -71,19 +71,25 @@ TEST(boot, widens_a_high_character_with_its_sign) {
     EXPECT_EQ(std::ranges::count(watched_boot(subject).trace, event{event::uart_store, 0xB8020000, 0xFFFFFF80}), 1);
 }
 
-TEST(boot, prints_with_under_512_bytes_of_stack) {
-    const loader subject = build("");
-    sim::board machine;
-    machine.watch_memory();
-    sim::load(machine, subject.program);
-    ASSERT_EQ(machine.run(load_address, subject["enter_kernel"], 1'000'000).how, sim::ending::arrived);
+TEST(boot, prints_any_field_with_under_512_bytes_of_stack) {
+    const loader stock = build("");
+    for (const std::string directive : {"%08x.", "%256c", "%257c", "%257d"}) { // the last two halt
+        SCOPED_TRACE(directive);
+        sim::executable program = stock.program;
+        std::ranges::copy(directive, std::ranges::search(program.segment, std::string("%08x.")).begin());
 
-    const uint32_t sp_before = machine.get(gpr::sp); // so enter_kernel's own frame counts too
-    uint32_t lowest_sp = sp_before;
-    machine.on_event = [&](const event&) { lowest_sp = std::min(lowest_sp, machine.get(gpr::sp)); };
-    ASSERT_EQ(machine.run(subject["enter_kernel"], load_address, 1'000'000).how, sim::ending::arrived);
-    EXPECT_GT(sp_before - lowest_sp, 256u);
-    EXPECT_LT(sp_before - lowest_sp, 512u);
+        sim::board machine;
+        machine.watch_memory();
+        sim::load(machine, program);
+        ASSERT_EQ(machine.run(load_address, stock["enter_kernel"], 1'000'000).how, sim::ending::arrived);
+
+        const uint32_t sp_before = machine.get(gpr::sp); // so enter_kernel's own frame counts too
+        uint32_t lowest_sp = sp_before;
+        machine.on_event = [&](const event&) { lowest_sp = std::min(lowest_sp, machine.get(gpr::sp)); };
+        machine.run(stock["enter_kernel"], load_address, 1'000'000);
+        EXPECT_GT(sp_before - lowest_sp, 256u);
+        EXPECT_LT(sp_before - lowest_sp, 512u);
+    }
 }
 
 TEST(boot, needs_ram_exactly_as_far_up_as_the_build_says) {
