@@ -35,6 +35,11 @@ space := $() $()
 out   := $(subst $(space),\ ,$(or $(O),build))
 work  := $(out)/loader.work
 
+unsafe := ' " ` \ $$ & | ; : = % \# * ? [ < > ( )
+ifneq ($(strip $(foreach ch,$(unsafe),$(findstring $(ch),$(value O))) $(filter -% ~%,$(firstword $(value O)))),)
+$(error O=$(value O) means something else to make or to the shell; name the folder with letters, digits, spaces and ._-/)
+endif
+
 # $(call step,NAME) opens a recipe's command: it makes the target's folder and prints one short line.
 Q    := $(if $(filter 1,$(V)),,@)
 step  = $(Q)mkdir -p "$$(dirname "$@")" $(if $(Q),&& printf '  %-7s %s\n' $(1) "$@") &&
@@ -43,10 +48,15 @@ step  = $(Q)mkdir -p "$$(dirname "$@")" $(if $(Q),&& printf '  %-7s %s\n' $(1) "
 remember = @mkdir -p "$$(dirname "$@")" && now=$$($(1)) && { [ "$$now" = "$$(cat "$@" 2>/dev/null)" ] || \
            printf '%s\n' "$$now" >"$@"; }
 
+folders := boot boot/pack console decompress sim tests tests/board tests/host tests/malta/console
+
 # $(call objects,KIND,SOURCES)
 objects = $(foreach source,$(2),$(work)/$(1)/$(basename $(source)).o)
 
-common_flags := -std=c++20 -g -I. -MMD -MP -Wall -Wextra -Wshadow -Werror
+# $(call depend,KIND) lists an object's headers. It writes "$(work)" as it stands, so the list holds however O= is spelt.
+depend = -MMD -MP -MT '$$(work)/$(1)/$*.o'
+
+common_flags := -std=c++20 -g -I. -Wall -Wextra -Wshadow -Werror
 
 # ---- Packages --------------------------------------------------------------------------------------------------------
 
@@ -61,6 +71,11 @@ packages:
 tools := $(work)/tools
 $(tools): packages
 	$(call remember,echo '$(CXX) $(CROSS_COMPILE) $(OVERLAY)')
+
+# Whatever is linked depends on this one, so that a source file which is deleted leaves the programs too.
+source_list := $(work)/sources
+$(source_list): FORCE
+	$(call remember,echo $(sort $(wildcard $(folders:=/*.S) $(folders:=/*.cpp))))
 
 # ---- The loader's code -----------------------------------------------------------------------------------------------
 
@@ -81,10 +96,10 @@ optimise := -Os -fno-move-loop-invariants
 $(work)/target/decompress/decode.o: optimise += -O2 -fcall-saved-gp
 
 $(work)/target/%.o: %.cpp Makefile $(tools)
-	$(call step,CXX) $(CROSS_COMPILE)g++ $(target_flags) $(optimise) -c -o "$@" $<
+	$(call step,CXX) $(CROSS_COMPILE)g++ $(target_flags) $(optimise) $(call depend,target) -c -o "$@" $<
 
 $(work)/target/%.o: %.S Makefile $(tools)
-	$(call step,AS) $(CROSS_COMPILE)g++ $(target_flags) -DSTREAM_FILE=\"$(stream)\" -c -o "$@" $<
+	$(call step,AS) $(CROSS_COMPILE)g++ $(target_flags) -DSTREAM_FILE=\"$(stream)\" $(call depend,target) -c -o "$@" $<
 
 $(work)/target/%.ld: %.ld boot/layout.h Makefile $(tools)
 	$(call step,CPP) $(CROSS_COMPILE)g++ -E -P -undef -x assembler-with-cpp -I. -o "$@" $<
@@ -101,15 +116,15 @@ demo_objects    := $(call objects,target,sim/demo_kernel.cpp $(console_sources))
 sanitize := -fsanitize=address,undefined -fno-sanitize-recover=all
 
 $(work)/host/%.o: %.cpp Makefile $(tools)
-	$(call step,HOSTCXX) $(CXX) $(common_flags) -O2 -c -o "$@" $<
+	$(call step,HOSTCXX) $(CXX) $(common_flags) -O2 $(call depend,host) -c -o "$@" $<
 
 $(work)/sanitized/%.o: %.cpp Makefile $(tools)
-	$(call step,HOSTCXX) $(CXX) $(common_flags) -O1 $(sanitize) -c -o "$@" $<
+	$(call step,HOSTCXX) $(CXX) $(common_flags) -O1 $(sanitize) $(call depend,sanitized) -c -o "$@" $<
 
 # $(call program,NAME,KIND,SOURCES,LIBRARIES)
 define program
 host_objects += $(call objects,$(2),$(3))
-$(work)/bin/$(1): $(call objects,$(2),$(3))
+$(work)/bin/$(1): $(call objects,$(2),$(3)) $(source_list)
 	$$(call step,HOSTLD) $(CXX) -o "$$@" $(call objects,$(2),$(3)) -llzma $(4)
 endef
 
@@ -133,7 +148,7 @@ pack := $(work)/bin/pack
 demo_kernel := $(work)/demo_kernel.bin
 linux       := $(work)/linux/linux.bin
 
-$(work)/demo_kernel.elf: $(work)/target/sim/demo_kernel.ld $(demo_objects)
+$(work)/demo_kernel.elf: $(work)/target/sim/demo_kernel.ld $(demo_objects) $(source_list)
 	$(call step,LD) $(link) -T "$<" -o "$@" $(demo_objects)
 
 $(demo_kernel): $(work)/demo_kernel.elf
@@ -170,10 +185,10 @@ $(stream): $(work)/input $(pack)
 
 $(work)/target/boot/stream.o: $(stream)
 
-$(work)/linked.elf: $(work)/target/boot/loader.ld $(loader_objects)
-	$(call step,LD) $(link) -T "$<" -Map $(work)/linked.map -o "$@" $(loader_objects)
+$(work)/linked.elf $(work)/linked.map &: $(work)/target/boot/loader.ld $(loader_objects) $(source_list)
+	$(call step,LD) $(link) -T "$<" -Map $(work)/linked.map -o $(work)/linked.elf $(loader_objects)
 
-$(work)/image.bin: $(work)/linked.elf
+$(work)/image.bin: $(work)/linked.elf $(work)/linked.map
 	$(call step,OBJCOPY) $(CROSS_COMPILE)objcopy -O binary "$<" "$@"
 
 $(out)/loader.elf: $(work)/image.bin $(pack)
@@ -205,7 +220,7 @@ quick-test: test_filter := --gtest_filter='-real_linux.*'
 test quick-test: check-format $(test_programs)
 	$(Q)TEST_LINUX=$(linux) tests/run.sh $(work) $(test_filter)
 
-formatted = $(shell find boot console decompress sim tests -name '*.cpp' -o -name '*.h')
+formatted := $(wildcard $(folders:=/*.cpp) $(folders:=/*.h))
 
 check-format: packages
 	$(Q)clang-format-14 --dry-run --Werror $(formatted)

@@ -12,7 +12,7 @@ set -eu
 list_needs() {
     #    use    package             how to find it
     need build  g++                 program "$CXX"
-    need build  g++-mips-linux-gnu  program "${CROSS_COMPILE}g++"
+    need build  g++-mips-linux-gnu  cross   "${CROSS_COMPILE}g++"
     need build  liblzma-dev         header  lzma.h
     need board  libunicorn-dev      header  unicorn/unicorn.h
     need tests  libgtest-dev        header  gtest/gtest.h
@@ -26,6 +26,7 @@ list_needs() {
 }
 
 has_program() { command -v "${1%% *}"; }
+has_cross() { $1 -dumpmachine | grep ^mips; }
 has_header() { echo "#include <$1>" | $CXX -x c++ -M -; }
 has_file() { test -f "$1"; }
 
@@ -59,6 +60,8 @@ if [ -n "$packages" ] && [ "$action" = install ]; then
     find_missing
 fi
 if [ -n "$packages" ]; then
-    echo "Missing: ${absent#, }. On Debian 12, as root: apt-get install$packages" >&2
+    advice="On Debian 12, as root: apt-get install$packages"
+    [ "$CROSS_COMPILE" = mips-linux-gnu- ] || advice="Is CROSS_COMPILE=$CROSS_COMPILE a MIPS toolchain? $advice"
+    echo "Missing: ${absent#, }. $advice" >&2
     exit 1
 fi

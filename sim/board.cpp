@@ -1,5 +1,6 @@
 #include "sim/board.h"
 
+#include <map>
 #include <stdexcept>
 #include <unicorn/unicorn.h>
 
@@ -65,6 +66,18 @@ void hook_everywhere(uc_engine* engine, int types, function* callback, board* se
     check(uc_hook_add(engine, &handle, types, reinterpret_cast<void*>(callback), self, 1, 0));
 }
 
+// The numbers are the emulator's own, not those of the Cause register.
+std::string exception_name(uint32_t number) {
+    static const std::map<uint32_t, std::string> names = {{12, "address error on a load"},
+                                                          {13, "address error on a store"},
+                                                          {17, "system call"},
+                                                          {18, "breakpoint"},
+                                                          {20, "reserved instruction"},
+                                                          {26, "TLB miss on a load"},
+                                                          {27, "TLB miss on a store"}};
+    return names.contains(number) ? names.at(number) : "emulator exception " + std::to_string(number);
+}
+
 board& owner(void* self) {
     return *static_cast<board*>(self);
 }
@@ -119,7 +132,7 @@ void board::hook_processor() {
         owner(self).before_instruction(address);
     };
     const auto exception = [](uc_engine*, uint32_t number, void* self) {
-        owner(self).stop(ending::faulted, "emulator exception " + std::to_string(number));
+        owner(self).stop(ending::faulted, exception_name(number));
     };
     const auto bad_access = [](uc_engine*, uc_mem_type, uint64_t address, int, int64_t, void* self) {
         owner(self).stop(ending::faulted, "nothing answers at physical address " + hex(physical(address)));

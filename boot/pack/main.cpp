@@ -35,16 +35,20 @@ void check_image_fits(const std::string& input, const std::string& what, uintmax
                                     "; make the kernel smaller");
 }
 
+void refuse_elf(const std::string& path, const std::string& wanted) {
+    if (std::ranges::equal(read_file(path, SELFMAG), std::string_view(ELFMAG)))
+        throw file_error(path,
+                         "this is an ELF file, not " + wanted +
+                             "; convert it with objcopy -O binary, as the README shows, and give that as KERNEL=");
+}
+
 bytes read_kernel(const std::string& path) {
     const uintmax_t size = size_of_file(path);
     if (size == 0)
         throw file_error(path, "the kernel is empty (0 bytes); give a flat binary of 1 to " + grouped(max_kernel_size) +
                                    " bytes");
 
-    // An ELF file with debugging data is often too large as well, but that is not what is wrong with it.
-    if (std::ranges::equal(read_file(path, SELFMAG), std::string_view(ELFMAG)))
-        throw file_error(path, "the kernel is an ELF file, not a flat binary; convert it with objcopy -O binary, "
-                               "as the README shows");
+    refuse_elf(path, "a flat binary"); // first, for with its debugging data it is often too large as well
     if (size > max_kernel_size)
         throw file_error(path, "the kernel has " + grouped(size) + " bytes, more than " + room + "; make it smaller");
     return read_file(path);
@@ -53,6 +57,7 @@ bytes read_kernel(const std::string& path) {
 bytes read_stream(const std::string& path) {
     const std::string way_out = "; give the uncompressed kernel as KERNEL= instead";
 
+    refuse_elf(path, "an .lzma stream"); // a big-endian one would pass for a header
     const bytes header = read_file(path, sizeof(stream_header));
     if (header.size() < sizeof(stream_header))
         throw file_error(path, "the stream has " + grouped(header.size()) + " bytes, fewer than the " +
@@ -64,7 +69,8 @@ bytes read_stream(const std::string& path) {
         throw file_error(path, "the header says \"size unknown\", as xz and lzma always write it, but the loader "
                                "needs the kernel's size" +
                                    way_out);
-    if (!is_valid_kernel_size(kernel_size(header))) // as the loader will, without the high half
+    // The loader would drop the high half, but a file that has one is far likelier to be of another format.
+    if (stated_size(header) > UINT32_MAX || !is_valid_kernel_size(kernel_size(header)))
         throw file_error(path, "the header states a kernel of " + grouped(stated_size(header)) +
                                    " bytes, but the loader takes 1 to " + grouped(max_kernel_size) + way_out);
 

@@ -55,6 +55,9 @@ TEST(build, refuses_bad_input_in_one_line_and_keeps_the_last_good_loader) {
         {"STREAM=", scratch_file("properties", with_byte(small_stream, 0, 225)), "byte is 225"},
         {"STREAM=", scratch_file("size 0", with_size(small_stream, 0)), "of 0 bytes"},
         {"STREAM=", scratch_file("size large", with_size(small_stream, largest_kernel + 1)), "of 24,772,609 bytes"},
+        {"STREAM=", scratch_file("size huge", with_size(small_stream, (1ull << 32) + 1)), "of 4,294,967,297 bytes"},
+        {"STREAM=", scratch_file("loader.elf", kept[0]), "is an ELF file"},
+        {"O=", scratch("out&about"), "means something else"},
         {"STREAM=", scratch_file("size unknown", with_size(small_stream, UINT64_MAX)), "\"size unknown\""},
         {"STREAM=", padded_file("long", small_stream, longest_stream + 1), "takes 24,772,609 bytes"},
         {"STREAM=", padded_file("longer", small_stream, 2 * largest_kernel), "takes 49,545,216 bytes"},
@@ -108,7 +111,7 @@ TEST(build, gives_the_same_bytes_in_another_folder_and_follows_a_header_there) {
     EXPECT_TRUE(products(out) == products(made("")));
 
     ASSERT_TRUE(shell("sed -i s/0xB8020000/0xB8030000/ " + word(tree + "/console/uart_port.h")));
-    ASSERT_TRUE(make(there));
+    ASSERT_TRUE(make(there + "O='./another output/'")); // the same folder, as a shell would complete it
     EXPECT_NE(read_file(out + "/loader.elf"), read_file(made("loader.elf")));
 
     write_file(out + "/not ours", {});

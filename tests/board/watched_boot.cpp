@@ -1,6 +1,7 @@
 #include "tests/board/watched_boot.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "boot/pack/stream.h"
 #include "boot/pack/text.h"

@@ -49,4 +49,4 @@ step "configuring" make -C "$tree" allnoconfig KCONFIG_ALLCONFIG=test.config
 step "compiling on $(nproc) cores, which takes a few minutes; the log is $log" \
     make -C "$tree" -j"$(nproc)" CONFIG_PHYSICAL_START="0xffffffff${load_address#0x}" vmlinux
 step "making the flat binary, which later runs reuse" \
-    "${CROSS_COMPILE}objcopy" -O binary -R .notes -R '.note*' -R .reginfo -R .MIPS.abiflags "$tree/vmlinux" "$output"
+    "${CROSS_COMPILE}objcopy" -O binary -R '.note*' -R .reginfo -R .MIPS.abiflags "$tree/vmlinux" "$output"
