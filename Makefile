@@ -21,7 +21,6 @@ export CROSS_COMPILE ?= mips-linux-gnu-
 export CXX
 
 MAKEFLAGS += --no-builtin-rules
-.DELETE_ON_ERROR:
 .PHONY: all run bench test quick-test format check-format clean help packages FORCE
 all:
 
@@ -40,21 +39,27 @@ ifneq ($(strip $(foreach ch,$(unsafe),$(findstring $(ch),$(value O))) $(filter -
 $(error O=$(value O) means something else to make or to the shell; name the folder with letters, digits, spaces and ._-/)
 endif
 
-# $(call step,NAME) opens a recipe's command: it makes the target's folder and prints one short line.
+# No rule writes its target in place, for a killed build would leave half a file that looks up to date. It writes
+# $(draft), which $(publish) then renames. $(call publish,FILES) does so for several files, in their order.
+draft   = "$@".new
+publish = for file in $(or $(1),"$@"); do mv -f "$$file".new "$$file" || exit; done
+
+# $(call step,NAME,COMMAND[,FILES]) makes the target's folder, prints one short line, runs the command and publishes.
 Q    := $(if $(filter 1,$(V)),,@)
-step  = $(Q)mkdir -p "$$(dirname "$@")" $(if $(Q),&& printf '  %-7s %s\n' $(1) "$@") &&
+step  = $(Q)mkdir -p "$$(dirname "$@")" $(if $(Q),&& printf '  %-7s %s\n' $(1) "$@") && $(2) && $(call publish,$(3))
 
 # $(call remember,COMMAND) keeps the command's output in the target, and touches it only when that has changed.
 remember = @mkdir -p "$$(dirname "$@")" && now=$$($(1)) && { [ "$$now" = "$$(cat "$@" 2>/dev/null)" ] || \
-           printf '%s\n' "$$now" >"$@"; }
+           { printf '%s\n' "$$now" >$(draft) && $(call publish); }; }
 
 folders := boot boot/pack console decompress sim tests tests/board tests/host tests/malta/console
 
 # $(call objects,KIND,SOURCES)
 objects = $(foreach source,$(2),$(work)/$(1)/$(basename $(source)).o)
 
-# $(call depend,KIND) lists an object's headers. It writes "$(work)" as it stands, so the list holds however O= is spelt.
-depend = -MMD -MP -MT '$$(work)/$(1)/$*.o'
+# $(call compile,NAME,KIND,COMPILER) makes an object and the list of its headers. The list is published first, so no
+# object is ever without it, and it has "$(work)" as it stands, so it holds however O= is spelt.
+compile = $(call step,$(1),$(3) -MMD -MP -MT '$$(work)/$(2)/$*.o' -MF "$@".d.new -c -o $(draft) $<,"$@".d "$@")
 
 common_flags := -std=c++20 -g -I. -Wall -Wextra -Wshadow -Werror
 
@@ -96,13 +101,13 @@ optimise := -Os -fno-move-loop-invariants
 $(work)/target/decompress/decode.o: optimise += -O2 -fcall-saved-gp
 
 $(work)/target/%.o: %.cpp Makefile $(tools)
-	$(call step,CXX) $(CROSS_COMPILE)g++ $(target_flags) $(optimise) $(call depend,target) -c -o "$@" $<
+	$(call compile,CXX,target,$(CROSS_COMPILE)g++ $(target_flags) $(optimise))
 
 $(work)/target/%.o: %.S Makefile $(tools)
-	$(call step,AS) $(CROSS_COMPILE)g++ $(target_flags) -DSTREAM_FILE=\"$(stream)\" $(call depend,target) -c -o "$@" $<
+	$(call compile,AS,target,$(CROSS_COMPILE)g++ $(target_flags) -DSTREAM_FILE=\"$(stream)\")
 
 $(work)/target/%.ld: %.ld boot/layout.h Makefile $(tools)
-	$(call step,CPP) $(CROSS_COMPILE)g++ -E -P -undef -x assembler-with-cpp -I. -o "$@" $<
+	$(call step,CPP,$(CROSS_COMPILE)g++ -E -P -undef -x assembler-with-cpp -I. -o $(draft) $<)
 
 link := $(CROSS_COMPILE)ld -EB --gc-sections --fatal-warnings --no-warn-rwx-segments
 
@@ -116,16 +121,16 @@ demo_objects    := $(call objects,target,sim/demo_kernel.cpp $(console_sources))
 sanitize := -fsanitize=address,undefined -fno-sanitize-recover=all
 
 $(work)/host/%.o: %.cpp Makefile $(tools)
-	$(call step,HOSTCXX) $(CXX) $(common_flags) -O2 $(call depend,host) -c -o "$@" $<
+	$(call compile,HOSTCXX,host,$(CXX) $(common_flags) -O2)
 
 $(work)/sanitized/%.o: %.cpp Makefile $(tools)
-	$(call step,HOSTCXX) $(CXX) $(common_flags) -O1 $(sanitize) $(call depend,sanitized) -c -o "$@" $<
+	$(call compile,HOSTCXX,sanitized,$(CXX) $(common_flags) -O1 $(sanitize))
 
 # $(call program,NAME,KIND,SOURCES,LIBRARIES)
 define program
 host_objects += $(call objects,$(2),$(3))
 $(work)/bin/$(1): $(call objects,$(2),$(3)) $(source_list)
-	$$(call step,HOSTLD) $(CXX) -o "$$@" $(call objects,$(2),$(3)) -llzma $(4)
+	$$(call step,HOSTLD,$$(CXX) -o $$(draft) $$(call objects,$(2),$(3)) -llzma $(4))
 endef
 
 shared_sources := boot/pack/file.cpp boot/pack/stream.cpp
@@ -149,17 +154,17 @@ demo_kernel := $(work)/demo_kernel.bin
 linux       := $(work)/linux/linux.bin
 
 $(work)/demo_kernel.elf: $(work)/target/sim/demo_kernel.ld $(demo_objects) $(source_list)
-	$(call step,LD) $(link) -T "$<" -o "$@" $(demo_objects)
+	$(call step,LD,$(link) -T "$<" -o $(draft) $(demo_objects))
 
 $(demo_kernel): $(work)/demo_kernel.elf
-	$(call step,OBJCOPY) $(CROSS_COMPILE)objcopy -O binary "$<" "$@"
+	$(call step,OBJCOPY,$(CROSS_COMPILE)objcopy -O binary "$<" $(draft))
 
 # Linux takes minutes, so of all that layout.h holds, only a new load address rebuilds it.
 $(work)/linux/load_address: FORCE
 	$(call remember,sed -n 's/^CONSTANT kernel_load_address = \(0x[0-9A-Fa-f]*\);.*/\1/p' boot/layout.h)
 
 $(linux): $(work)/linux/load_address $(wildcard tests/linux/*) | packages
-	$(call step,LINUX) tests/linux/build.sh "$@" "$$(cat "$<")"
+	$(call step,LINUX,tests/linux/build.sh $(draft) "$$(cat "$<")")
 
 # ---- From the kernel to loader.elf -----------------------------------------------------------------------------------
 
@@ -181,18 +186,19 @@ $(work)/input: $(own_kernel) FORCE
 	$(call remember,echo $(input_kind); if [ -f $(input) ] && [ -r $(input) ]; then sha256sum <$(input); else date +%s%N; fi)
 
 $(stream): $(work)/input $(pack)
-	$(call step,PACK) $(pack) $(input_kind) $(input) "$@"
+	$(call step,PACK,$(pack) $(input_kind) $(input) $(draft))
 
 $(work)/target/boot/stream.o: $(stream)
 
-$(work)/linked.elf $(work)/linked.map &: $(work)/target/boot/loader.ld $(loader_objects) $(source_list)
-	$(call step,LD) $(link) -T "$<" -Map $(work)/linked.map -o $(work)/linked.elf $(loader_objects)
+linked := $(work)/linked.elf $(work)/linked.map
+$(linked) &: $(work)/target/boot/loader.ld $(loader_objects) $(source_list)
+	$(call step,LD,$(link) -T "$<" -Map $(work)/linked.map.new -o $(work)/linked.elf.new $(loader_objects),$(linked))
 
-$(work)/image.bin: $(work)/linked.elf $(work)/linked.map
-	$(call step,OBJCOPY) $(CROSS_COMPILE)objcopy -O binary "$<" "$@"
+$(work)/image.bin: $(linked)
+	$(call step,OBJCOPY,$(CROSS_COMPILE)objcopy -O binary "$<" $(draft))
 
 $(out)/loader.elf: $(work)/image.bin $(pack)
-	$(call step,PACK) $(pack) executable $(input) $(stream) "$<" "$@"
+	$(call step,PACK,$(pack) executable $(input) $(stream) "$<" $(draft))
 
 # The packer has the last word on an image, so its companions are replaced only after loader.elf has been.
 companions := $(out)/loader.bin $(out)/loader.debug.elf $(out)/loader.map
@@ -200,7 +206,7 @@ $(out)/loader.bin: original := image.bin
 $(out)/loader.debug.elf: original := linked.elf
 $(out)/loader.map: original := linked.map
 $(companions): $(out)/loader.elf
-	$(call step,COPY) cp $(work)/$(original) "$@"
+	$(call step,COPY,cp $(work)/$(original) $(draft))
 
 all: $(out)/loader.elf $(companions)
 	$(Q)$(pack) report $(input) $(stream) $(out)/loader.bin "$<"
@@ -229,11 +235,13 @@ format:
 	$(Q)clang-format-14 -i $(formatted)
 
 # The output folder may be one of the user's own, so only our files go, and the folder only if that empties it.
+# A killed build may have left a draft there, or the packer's own draft of one.
 clean:
-	$(Q)rm -rf $(work) $(out)/loader.elf $(companions)
+	$(Q)rm -rf $(work)
+	$(Q)for file in $(out)/loader.elf $(companions); do rm -f "$$file" "$$file".new "$$file".new.new; done
 	$(Q)rmdir $(out) 2>/dev/null || true
 
 help:
 	@: $(info $(help))
 
--include $(patsubst %.o,%.d,$(loader_objects) $(demo_objects) $(host_objects))
+-include $(patsubst %.o,%.o.d,$(loader_objects) $(demo_objects) $(host_objects))

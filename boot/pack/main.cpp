@@ -78,6 +78,14 @@ bytes read_stream(const std::string& path) {
     return read_file(path);
 }
 
+bytes read_image(const std::string& path, const bytes& stream) {
+    const bytes image = read_file(path);
+    if (image.size() <= stream.size() || !std::equal(stream.rbegin(), stream.rend(), image.rbegin()))
+        throw file_error(path, "the image of " + grouped(image.size()) + " bytes is not code followed by the " +
+                                   grouped(stream.size()) + " bytes of the stream; run make clean and build again");
+    return image;
+}
+
 void report(const std::string& input, const bytes& stream, uintmax_t image_size, const std::string& executable) {
     const stream_properties properties = split_properties(properties_byte(stream));
     const uint32_t ram_end = link_base + moved_size(image_size) + globals_size + stack_size +
@@ -104,7 +112,7 @@ int main(int argc, char** argv) try {
     } else if (command == "executable" && argc == 6) {
         check_image_fits(argv[2], "the loader with its stream of " + grouped(size_of_file(argv[3])) + " bytes",
                          size_of_file(argv[4]));
-        write_file(argv[5], make_executable(read_file(argv[4])));
+        write_file(argv[5], make_executable(read_image(argv[4], read_file(argv[3]))));
     } else if (command == "report" && argc == 6) {
         report(argv[2], read_file(argv[3]), size_of_file(argv[4]), argv[5]);
     } else {

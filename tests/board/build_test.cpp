@@ -119,6 +119,63 @@ TEST(build, gives_the_same_bytes_in_another_folder_and_follows_a_header_there) {
     EXPECT_EQ(shell("ls -A " + word(out)).output, "not ours\n");
 }
 
+TEST(build, gives_the_same_files_after_it_was_killed_halfway_through_one) {
+    // Runs the real tool. If that has written files whose names begin with $VICTIM, it halves them and kills the build.
+    const std::string script = R"(#!/bin/sh
+        "$@" || exit
+        set -- "$VICTIM"*
+        [ -n "$VICTIM" ] && [ -e "$1" ] || exit 0
+        for file; do truncate -s $(($(wc -c <"$file") / 2)) "$file"; done
+        kill -KILL 0)";
+    fs::permissions(scratch_file("stand-in", {script.begin(), script.end()}), fs::perms::owner_all);
+
+    const std::string out = scratch("killed");
+    const auto make_killed_at = [&](const std::string& victim) {
+        return make("-j1 O=" + word(out) + " CROSS_COMPILE=" + word("stand-in " + environment("CROSS_COMPILE")),
+                    "PATH=" + word(scratch("")) + ":$PATH VICTIM=" + word(victim) + " setsid -w");
+    };
+    fs::remove_all(out);
+    ASSERT_TRUE(make_killed_at(""));
+    const std::vector<bytes> undisturbed = products(out);
+    const bytes map = read_file(out + "/loader.map");
+
+    for (const char* name : {"image.bin", "demo_kernel.bin", "linked.", "target/boot/stream."}) {
+        SCOPED_TRACE(name);
+        const std::string victim = out + "/loader.work/" + name;
+        ASSERT_TRUE(shell("rm " + word(victim) + "*"));
+        ASSERT_FALSE(make_killed_at(victim));
+
+        const command_result next = make_killed_at("");
+        ASSERT_TRUE(next) << next.output;
+        ASSERT_TRUE(products(out) == undisturbed && read_file(out + "/loader.map") == map);
+    }
+}
+
+TEST(pack, keeps_the_last_good_loader_if_the_image_is_wrong_or_the_write_fails) {
+    const bytes image = build(small_stream).program.segment;
+    const std::vector<bytes> kept = products(made(""));
+
+    const struct {
+        const char* name;
+        bytes image;
+        std::string limits, fault;
+    } cases[] = {
+        {"no code", small_stream, "", "is not code followed by"},
+        {"cut short", cut_to(image, image.size() - 1), "", "is not code followed by"},
+        {"another stream", with_byte(image, image.size() - small_stream.size(), 0), "", "is not code followed by"},
+        {"no room", image, "trap '' XFSZ; ulimit -f 1; ", "cannot be written (File too large)"},
+    };
+    for (const auto& [name, contents, limits, fault] : cases) {
+        SCOPED_TRACE(name);
+        const command_result result =
+            shell(limits + word(made("loader.work/bin/pack")) + " executable input " + word(scratch("stream.lzma")) +
+                  " " + word(scratch_file("image.bin", contents)) + " " + word(made("loader.elf")));
+        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(contains(result.output, fault));
+        EXPECT_TRUE(products(made("")) == kept);
+    }
+}
+
 TEST(build, names_a_missing_tool) {
     const command_result result = make("CROSS_COMPILE=no-such-");
     EXPECT_NE(result.status, 0);

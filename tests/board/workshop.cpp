@@ -49,9 +49,9 @@ std::string cross_tool(const std::string& name, const std::string& arguments) {
     return result.output;
 }
 
-command_result make(const std::string& arguments) {
-    return shell("unset MAKEFLAGS MAKELEVEL V; make --no-print-directory -j$(nproc) O=" + word(scratch("out")) + " " +
-                 arguments);
+command_result make(const std::string& arguments, const std::string& launcher) {
+    return shell("unset MAKEFLAGS MAKELEVEL V; " + launcher +
+                 " make --no-print-directory -j$(nproc) O=" + word(scratch("out")) + " " + arguments);
 }
 
 std::string made(const std::string& name) {

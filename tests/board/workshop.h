@@ -30,7 +30,8 @@ command_result shell(const std::string& command);
 std::string cross_tool(const std::string& name, const std::string& arguments);
 
 // Builds into one folder that all tests share, unless the arguments name another. Only the first build compiles.
-command_result make(const std::string& arguments);
+// The launcher stands in front of "make" on the command line.
+command_result make(const std::string& arguments, const std::string& launcher = "");
 std::string made(const std::string& name);
 
 struct loader {
