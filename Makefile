@@ -168,6 +168,9 @@ $(linux): $(work)/linux/load_address $(wildcard tests/linux/*) | packages
 
 # ---- From the kernel to loader.elf -----------------------------------------------------------------------------------
 
+$(foreach name,KERNEL STREAM,$(if $(filter command,$(origin $(name))),$(if $(value $(name)),, \
+    $(error $(name)= is given but empty; name a file, or leave the setting out))))
+
 ifneq ($(and $(value KERNEL),$(value STREAM)),)
 $(error KERNEL=$(value KERNEL) and STREAM=$(value STREAM) are both given, but a loader carries one kernel; leave one out)
 endif

@@ -37,6 +37,7 @@ CONSTANT argument_slots_size = 16;
 static_assert(0x80000000 <= kernel_load_address && kernel_load_address < link_base && link_base < 0xA0000000);
 static_assert(kernel_load_address % 4 == 0 && link_base % cache_line_size == 0);
 static_assert(stack_size % 8 == 0, "the stack pointer must be aligned to 8 bytes");
+static_assert(stack_size >= 1024, "stack_size must be at least 1024: printing takes about half of that");
 
 // These move with the lengths of the code and of the stream, so loader.ld defines them.
 extern "C" const uint8_t stream_start[];

@@ -35,11 +35,27 @@ void check_image_fits(const std::string& input, const std::string& what, uintmax
                                     "; make the kernel smaller");
 }
 
+bool begins_with(const std::string& path, const bytes& magic) {
+    return read_file(path, magic.size()) == magic;
+}
+
 void refuse_elf(const std::string& path, const std::string& wanted) {
-    if (std::ranges::equal(read_file(path, SELFMAG), std::string_view(ELFMAG)))
+    if (begins_with(path, {ELFMAG0, ELFMAG1, ELFMAG2, ELFMAG3}))
         throw file_error(path,
                          "this is an ELF file, not " + wanted +
                              "; convert it with objcopy -O binary, as the README shows, and give that as KERNEL=");
+}
+
+// Neither magic number is a MIPS32 instruction, so no kernel begins with one. An .lzma file has none, and a kernel's
+// first bytes may well pass for its header, so only decoding can tell.
+void refuse_compressed(const std::string& path) {
+    const std::string rest = " file, not a flat binary; decompress it, and give the result as KERNEL=";
+    if (begins_with(path, {0x1F, 0x8B, 0x08}))
+        throw file_error(path, "this is a gzip" + rest);
+    if (begins_with(path, {0xFD, '7', 'z', 'X', 'Z', 0}))
+        throw file_error(path, "this is an xz" + rest);
+    if (is_whole_stream(read_file(path)))
+        throw file_error(path, "this is an .lzma" + rest);
 }
 
 bytes read_kernel(const std::string& path) {
@@ -51,6 +67,7 @@ bytes read_kernel(const std::string& path) {
     refuse_elf(path, "a flat binary"); // first, for with its debugging data it is often too large as well
     if (size > max_kernel_size)
         throw file_error(path, "the kernel has " + grouped(size) + " bytes, more than " + room + "; make it smaller");
+    refuse_compressed(path);
     return read_file(path);
 }
 

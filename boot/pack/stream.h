@@ -10,6 +10,9 @@ constexpr stream_properties kernel_properties = {.lc = 1, .lp = 2, .pb = 2, .wor
 // A stream that states the kernel's real size. liblzma takes no lc + lp above 4.
 bytes compress(const bytes& kernel, const stream_properties& properties = kernel_properties);
 
+// Whether the file decodes as one stream, to its last byte. liblzma's limit on lc + lp holds here too.
+bool is_whole_stream(const bytes& file);
+
 // These need a stream that holds at least its header.
 uint8_t properties_byte(const bytes& stream);
 uint64_t stated_size(const bytes& stream);

@@ -42,12 +42,19 @@ TEST(build, refuses_bad_input_in_one_line_and_keeps_the_last_good_loader) {
     const uint32_t longest_stream = largest_kernel - (good["stream_start"] - link_address);
 
     const std::string kernel = scratch_file("kernel.bin", sample_kernel(100));
+    const bytes from_lzma = with_size(compress(sample_kernel(200'000)), UINT64_MAX);
     const struct {
         std::string setting, path, fault;
     } cases[] = {
         {"KERNEL=", scratch("no such file"), "No such file"},
         {"STREAM=", scratch("out"), "Is a directory"},
         {"STREAM=other.lzma KERNEL=", kernel, "both given"},
+        {"KERNEL=", "", "KERNEL= is given but empty"},
+        {"STREAM=", "", "STREAM= is given but empty"},
+        {"KERNEL=", scratch_file("kernel.gz", {0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 2, 3}), "is a gzip file"},
+        {"KERNEL=", scratch_file("kernel.xz", {0xFD, 0x37, 0x7A, 0x58, 0x5A, 0, 0, 4}), "is an xz file"},
+        {"KERNEL=", scratch_file("kernel.lzma", from_lzma), "is an .lzma file"},
+        {"KERNEL=", scratch_file("sized.lzma", small_stream), "is an .lzma file"},
         {"KERNEL=", scratch_file("empty", {}), "is empty"},
         {"KERNEL=", padded_file("large", {}, largest_kernel + 1), "has 24,772,609 bytes"},
         {"KERNEL=", padded_file("vmlinux", kept[0], 2 * largest_kernel), "objcopy -O binary"},
@@ -76,6 +83,18 @@ TEST(build, refuses_bad_input_in_one_line_and_keeps_the_last_good_loader) {
               largest_kernel);
 }
 
+TEST(build, takes_a_kernel_that_only_begins_like_a_stream) {
+    const bytes zeros(1024);
+    const std::pair<const char*, bytes> cases[] = {
+        {"zeros, as Linux begins", zeros},
+        {"just the zeros of an empty stream", cut_to(zeros, 18)},
+        {"a stream that ends before the file", with_size(zeros, 1)},
+        {"a stream that does not end", with_size(zeros, 1 << 20)},
+    };
+    for (const auto& [name, kernel] : cases)
+        EXPECT_TRUE(make("KERNEL=" + word(scratch_file("kernel.bin", kernel)))) << name;
+}
+
 TEST(build, follows_the_kernels_contents_whatever_its_name_and_age) {
     const std::string odd_name = "it's a $(kernel) #2; 100%.bin";
     size_t size = 1000;
@@ -97,7 +116,7 @@ TEST(build, follows_the_kernels_contents_whatever_its_name_and_age) {
     }
 }
 
-TEST(build, gives_the_same_bytes_in_another_folder_and_follows_a_header_there) {
+TEST(build, gives_the_same_bytes_in_another_folder_and_follows_the_headers_there) {
     const std::string tree = scratch("another tree");
     const std::string out = tree + "/another output";
     const std::string there = "-C " + word(tree) + " O='another output' ";
@@ -114,7 +133,11 @@ TEST(build, gives_the_same_bytes_in_another_folder_and_follows_a_header_there) {
     ASSERT_TRUE(make(there + "O='./another output/'")); // the same folder, as a shell would complete it
     EXPECT_NE(read_file(out + "/loader.elf"), read_file(made("loader.elf")));
 
+    ASSERT_TRUE(shell("sed -i 's/stack_size = 8192/stack_size = 1016/' " + word(tree + "/boot/layout.h")));
+    EXPECT_TRUE(contains(make(there).output, "static assertion failed: stack_size must be at least 1024"));
+
     write_file(out + "/not ours", {});
+    write_file(out + "/loader.bin.new", {}); // as a killed build leaves it
     ASSERT_TRUE(make(there + "clean"));
     EXPECT_EQ(shell("ls -A " + word(out)).output, "not ours\n");
 }
