@@ -15,12 +15,17 @@ constexpr uint32_t physical(uint32_t address) {
     return address & 0x1FFFFFFF;
 }
 
+constexpr bool is_in_kseg1(uint32_t address) {
+    return address - physical(address) == 0xA0000000;
+}
+
 constexpr uint32_t page_size = 0x1000;
 
 constexpr uint32_t uart_page = uart_base & ~(page_size - 1);
 constexpr uint32_t uart_transmit_holding = uart_base;
 constexpr uint32_t uart_line_status = uart_base + 5 * uart_stride;
-constexpr uint32_t uart_ready = 0x20;
+constexpr uint32_t uart_ready = 0x20;              // it takes a character, but is still sending the one before
+constexpr uint32_t uart_idle = uart_ready | 0x40;  // it has sent them all
 constexpr uint32_t uart_busy = 0xFF & ~uart_ready; // so that polling any other bit goes wrong
 
 // The emulator's interface does not reach most control registers, so a ROM holds a routine to read each and one to
@@ -112,23 +117,19 @@ void board::map_rom() {
 }
 
 void board::map_uart() {
-    static constexpr auto require_word = [](void* self, unsigned size) {
-        if (size != sizeof(uint32_t))
-            owner(self).stop(ending::faulted, "the UART takes whole words only");
-    };
     const auto load = [](uc_engine*, uint64_t offset, unsigned size, void* self) -> uint64_t {
-        require_word(self, size);
+        owner(self).check_uart_access(size);
         return owner(self).uart_load(uart_page + offset);
     };
     const auto store = [](uc_engine*, uint64_t offset, unsigned size, uint64_t value, void* self) {
-        require_word(self, size);
+        owner(self).check_uart_access(size);
         owner(self).uart_store(uart_page + offset, value);
     };
     check(uc_mmio_map(engine.get(), physical(uart_page), page_size, load, this, store, this));
 }
 
 void board::hook_processor() {
-    const auto instruction = [](uc_engine*, uint64_t address, uint32_t, void* self) {
+    const auto step = [](uc_engine*, uint64_t address, uint32_t, void* self) {
         owner(self).before_instruction(address);
     };
     const auto exception = [](uc_engine*, uint32_t number, void* self) {
@@ -138,7 +139,7 @@ void board::hook_processor() {
         owner(self).stop(ending::faulted, "nothing answers at physical address " + hex(physical(address)));
         return false;
     };
-    hook_everywhere(engine.get(), UC_HOOK_CODE, +instruction, this);
+    hook_everywhere(engine.get(), UC_HOOK_CODE, +step, this);
     hook_everywhere(engine.get(), UC_HOOK_INTR, +exception, this);
     hook_everywhere(engine.get(), UC_HOOK_MEM_INVALID, +bad_access, this);
 }
@@ -226,15 +227,19 @@ void board::before_instruction(uint32_t address) {
 
     if (physical(address) < ram_size) {
         const uint8_t* const at = &memory[physical(address)];
-        look_at(at[0] << 24 | at[1] << 16 | at[2] << 8 | at[3]);
+        instruction = at[0] << 24 | at[1] << 16 | at[2] << 8 | at[3];
+        look_at_instruction();
     }
 }
 
-void board::look_at(uint32_t instruction) {
-    const auto field = [&](int lowest_bit) { return instruction >> lowest_bit & 31; };
+// Of a load, a store or a CACHE.
+uint32_t board::operand_address() const {
+    return get(gpr{field(21)}) + static_cast<int16_t>(instruction);
+}
 
+void board::look_at_instruction() {
     if ((instruction & opcode_mask) == cache)
-        on_event({event::cache, get(gpr{field(21)}) + static_cast<int16_t>(instruction), field(16)});
+        on_event({event::cache, operand_address(), field(16)});
     else if ((instruction & mtc0_mask) == mtc0)
         on_event({event::control_write, field(11) + (instruction & 7) * cp0_register_count, get(gpr{field(16)})});
     else if ((instruction & sync_mask) == sync)
@@ -245,12 +250,20 @@ void board::look_at(uint32_t instruction) {
         stop(ending::halted);
 }
 
+// The emulator tells a device only the physical address, so the window is read off the instruction.
+void board::check_uart_access(unsigned size) {
+    if (size != sizeof(uint32_t))
+        stop(ending::faulted, "the UART takes whole words only");
+    else if (!is_in_kseg1(operand_address()))
+        stop(ending::faulted, "the UART must be reached uncached, not at " + hex(operand_address()));
+}
+
 uint32_t board::uart_load(uint32_t address) {
     uint32_t word = 0;
     if (address == uart_line_status) {
         const bool busy = busy_answers < uart_busy_polls;
         busy_answers = busy ? busy_answers + 1 : 0;
-        word = busy ? uart_busy : uart_ready;
+        word = busy ? uart_busy : uart_busy_polls > 0 ? uart_ready : uart_idle;
     }
     on_event({event::uart_load, address, word});
     return word;

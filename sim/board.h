@@ -82,7 +82,7 @@ public:
     // The goal does not count as reached before the first instruction, so it may be the start itself.
     outcome run(uint32_t start, std::optional<uint32_t> goal, uint64_t max_instructions);
 
-    // The UART answers "busy" this many times before each "ready".
+    // The UART answers "busy" this many times before each "ready". If it is never busy, it answers "idle".
     uint32_t uart_busy_polls = 0;
 
     std::function<void(char)> on_serial = [](char) {};
@@ -95,7 +95,10 @@ private:
     uint32_t run_rom_routine(uint32_t address, uint32_t word);
 
     void before_instruction(uint32_t address);
-    void look_at(uint32_t instruction);
+    void look_at_instruction();
+    uint32_t field(int lowest_bit) const { return instruction >> lowest_bit & 31; }
+    uint32_t operand_address() const;
+    void check_uart_access(unsigned size);
     uint32_t uart_load(uint32_t address);
     void uart_store(uint32_t address, uint32_t word);
     void stop(ending how, const std::string& fault = {});
@@ -109,6 +112,7 @@ private:
     std::optional<uint32_t> goal;
     uint64_t max_instructions = 0;
     outcome progress = {};
+    uint32_t instruction = 0; // the one being executed
 };
 
 } // namespace sim

@@ -6,6 +6,7 @@
 
 TEST(board, counts_instructions_exactly_and_tells_the_endings_apart) {
     using enum sim::ending;
+    const std::string uncached_only = "the UART must be reached uncached, not at ";
     const struct {
         const char* name;
         std::vector<uint32_t> code;
@@ -22,6 +23,8 @@ TEST(board, counts_instructions_exactly_and_tells_the_endings_apart) {
         {"unaligned load", {0x3C088006, 0x8D080001}, faulted, 2, "address error on a load"},
         {"load beyond RAM", {0x3C089000, 0x8D080000}, faulted, 2, "nothing answers at physical address 0x10000000"},
         {"byte to the UART", {0x3C08B802, 0xA1000003}, faulted, 2, "the UART takes whole words only"},
+        {"cached UART load", {0x3C089802, 0x8D080014}, faulted, 2, uncached_only + "0x98020014"},
+        {"cached UART store", {0x3C089802, 0xAD000000}, faulted, 2, uncached_only + "0x98020000"},
     };
     for (const auto& [name, code, how, instructions, fault] : cases) {
         sim::executable program = {{}, 0x80100000, 0x80100000};

@@ -12,7 +12,7 @@ using sim::gpr;
 void expect_text(events& expected, const std::string& text, uint32_t busy_polls = 0) {
     const auto wait = [&] {
         expected.insert(expected.end(), busy_polls, {event::uart_load, 0xB8020014, 0xDF});
-        expected.push_back({event::uart_load, 0xB8020014, 0x20});
+        expected.push_back({event::uart_load, 0xB8020014, busy_polls > 0 ? 0x20u : 0x60u});
     };
     for (const int8_t ch : text) {
         wait();
@@ -93,12 +93,20 @@ TEST(boot, prints_any_field_with_under_512_bytes_of_stack) {
 }
 
 TEST(boot, needs_ram_exactly_as_far_up_as_the_build_says) {
-    for (const uint8_t properties : {0, 224}) {
+    const struct {
+        uint8_t properties;
+        std::string split, mebibytes;
+    } cases[] = {{0, "lc 0, lp 0, pb 0", "25"}, {102, "lc 3, lp 1, pb 2", "25"}, {224, "lc 8, lp 4, pb 4", "37"}};
+
+    for (const auto& [properties, split, mebibytes] : cases) {
         const packed_kernel packed = write_stream(mixed_symbols(2000), properties);
         watched_boot boot(build(packed.stream));
         EXPECT_TRUE(boot.started(packed.kernel));
+
+        const std::string report = make("STREAM=" + word(scratch("stream.lzma"))).output;
+        EXPECT_TRUE(contains(report, split));
         EXPECT_TRUE(
-            contains(make("STREAM=" + word(scratch("stream.lzma"))).output, "up to " + hex(boot.end_of_highest_store)));
+            contains(report, "up to " + hex(boot.end_of_highest_store) + ", so at least " + mebibytes + " MiB"));
     }
 }
 

@@ -63,7 +63,10 @@ TEST(startup, moves_the_image_from_below_and_from_above_but_not_onto_itself) {
 
 TEST(startup, changes_only_its_own_bits_of_status_and_config) {
     const loader subject = build("");
-    const uint32_t cases[][3] = {{0x0040FF13, 0x1040FF00, 2}, {0x00400004, 0x10400000, 7}, {0x10000000, 0x10000000, 3}};
+    const uint32_t cases[][3] = {{0x0040FF13, 0x1040FF00, 2},
+                                 {0x00400004, 0x10400000, 7},
+                                 {0x0040000A, 0x10400000, 2},
+                                 {0x10000000, 0x10000000, 3}};
 
     for (const auto& [status_before, status_after, k0_before] : cases) {
         sim::board machine(sim::processor::release_2);

@@ -37,6 +37,7 @@ TEST(decode, follows_the_rules_for_copying_and_for_stopping) {
         {"nothing is decoded beyond the size", {A, B, match(99, 2)}, "AB"},
         {"an end marker before the size", {A, B, end_marker, C}, "AB.."},
         {"an end marker of any length, first of all", {match(0, 273)}, "..."},
+        {"slot 4 shares no cell with slot 63", {A, B, C, A, B, C, match(5, 2), match(0, 5)}, "ABCABCBC."},
     };
     for (const symbol_case& each : cases)
         EXPECT_TRUE(decodes_to(each.stream(), output_of(each.output))) << each.name;

@@ -25,6 +25,7 @@ TEST(console_printf, writes_numbers) {
     EXPECT_EQ(printed("%x|%X|%08x|%8X", 0xBEEF, 0xBEEF, 0x60000, 0xAB), "beef|BEEF|00060000|      AB");
     EXPECT_EQ(printed("%b|%o|%O|%u|%U|%D", 5, 8, 8, -1, -1, -7), "101|10|10|4294967295|4294967295|-7");
     EXPECT_EQ(printed("%d|%x|%d", INT32_MIN, INT32_MIN, 0), "-2147483648|80000000|0");
+    EXPECT_EQ(printed("%o|%O|%b", -1, -1, -1), "37777777777|37777777777|" + std::string(32, '1'));
 }
 
 TEST(console_printf, fills_characters_and_strings_with_spaces_and_never_cuts_them) {
@@ -35,12 +36,13 @@ TEST(console_printf, fills_characters_and_strings_with_spaces_and_never_cuts_the
 }
 
 TEST(console_printf, reads_the_elements_of_a_directive_once_each_and_in_order) {
-    EXPECT_EQ(printed("%ld|%l-5d|%0005d|%00d|%.3d|%3.x", 42, 3, 42, 42, 42, 10), "42|3    |00042|42|42|  a");
+    EXPECT_EQ(printed("%ld|%l-5d|%0005d|%00d|%.3d|%3.x|%.10d", 42, 3, 42, 42, 42, 10, 7), "42|3    |00042|42|42|  a|7");
 
     // None of the first directives takes an argument, so the 7 is left for the last.
     const std::pair<std::string, std::string> cases[] = {
-        {"%-l5d", "l5d"},  {"%lld", "ld"},   {"%0-5d", "-5d"},        {"%--5d", "-5d"},  {"%5.3.2d", ".2d"},
-        {"%%|%5%", "%|%"}, {"%-05.3q", "q"}, {"%B%C%S%i%p", "BCSip"}, {"%\x80", "\x80"}, {"%\xE4", "\xE4"},
+        {"%-l5d", "l5d"},   {"%lld", "ld"},    {"%0-5d", "-5d"}, {"%--5d", "-5d"},
+        {"%5.3.2d", ".2d"}, {"%%|%5%", "%|%"}, {"%-05.3q", "q"}, {"%B%C%S%i%p", "BCSip"},
+        {"%\x80", "\x80"},  {"%\xE4", "\xE4"}, {"%300%", "%"},
     };
     for (const auto& [format, text] : cases)
         EXPECT_EQ(printed(format + "%d", 7), text + "7");
